@@ -65,7 +65,6 @@ protected:
     FakeSite m_site;
     URLLoader* m_loader = nullptr;
     bool m_acceptsPDF = false;
-    int m_roots = 0;
     std::shared_ptr<Ends> m_ends = std::make_shared<Ends>();
     std::shared_ptr<DocumentDownloader> m_downloader;
 };
@@ -165,31 +164,32 @@ TEST_F(DocumentDownloaderTest, RoomThatACancelMakesIsNoticed) {
 }
 
 TEST_F(DocumentDownloaderTest, PasswordsAreSentOverHttpsToTheirHostAndOnlyWhenAllowed) {
-    const auto spaces = [](const char* host, auto... more) {
+    const auto spaces = [](const char* password, auto... method) {
         Spaces list;
         list.push_back(space("other", "u", "p"));
         list.push_back(space("h", "", nullptr));  // holds nothing
-        list.push_back(space(host, more...));
+        list.push_back(space("h", "ann", password, method...));
         return list;
     };
-    EXPECT_EQ(load("https://h/p", {}, spaces("h", "ann", "key"), 1), "0 ");
-    EXPECT_EQ(authorizationSent("https://h/p"), "Basic YW5uOmtleQ==");
-    EXPECT_EQ(load("https://h/p", {}, spaces("h", "ann", "keys"), 1), "0 ");
-    EXPECT_EQ(authorizationSent("https://h/p"), "Basic YW5uOmtleXM=");
-    EXPECT_EQ(load("https://h/p", {}, spaces("h", "ann", "key"), 0), "0 ");
-    EXPECT_EQ(authorizationSent("https://h/p"), "");
-    for (const char* address : {"http://h/p", "HTTPS://h/p", "feed://h/p"}) {
-        EXPECT_EQ(load(address, {}, spaces("h", "ann", "key"), 1), "0 ");
-        EXPECT_EQ(authorizationSent(address), "") << address;
+    struct Case {
+        const char* address;
+        const char* password;
+        int authorization;
+        const char* sent;
+    };
+    for (const Case& each : {Case{"https://h/p", "key", 1, "Basic YW5uOmtleQ=="},
+                             {"https://h/p", "keys", 1, "Basic YW5uOmtleXM="},
+                             {"https://h/p", "key", 0, ""},
+                             {"https://third/p", "key", 1, ""},
+                             {"http://h/p", "key", 1, ""},
+                             {"HTTPS://h/p", "key", 1, ""},
+                             {"feed://h/p", "key", 1, ""}}) {
+        EXPECT_EQ(load(each.address, {}, spaces(each.password), each.authorization), "0 ");
+        EXPECT_EQ(authorizationSent(each.address), each.sent) << each.address << each.password;
     }
-    EXPECT_EQ(load("https://third/p", {}, spaces("h", "ann", "key"), 1), "0 ");
-    EXPECT_EQ(authorizationSent("https://third/p"), "");
-
     const std::string failed = "2 Could not make a secure connection (authentication failed).";
-    EXPECT_EQ(load("https://h/locked", {}, spaces("h", "ann", nullptr), 1), failed);
-    EXPECT_EQ(
-        load("https://h/locked", {}, spaces("h", "ann", "key", AuthenticationMethod::Other), 1),
-        failed);
+    EXPECT_EQ(load("https://h/locked", {}, spaces(nullptr), 1), failed);
+    EXPECT_EQ(load("https://h/locked", {}, spaces("key", AuthenticationMethod::Other), 1), failed);
     EXPECT_EQ(m_site.requests("https://h/locked"), 0);
 }
 
@@ -200,12 +200,12 @@ TEST_F(DocumentDownloaderTest, AFeedIsLoadedFromItsHostAndPathOverHttp) {
         {"feed://host/news.xml?page=2#top", "http://host/news.xml"},
         {"FEED://user:secret@host:8080/a%20b", "http://host/a%20b"},
         {"feed://host", "http://host/"},
-        {"feed://host?q", "http://host/"},
+        {"feed://another?q", "http://another/"},
         {"feed://[::1]:80/x", "http://[::1]/x"}};
     for (const auto& [feed, source] : sources) {
         m_site.page(source, {.status = 403, .type = "text/xml", .body = "feed"});
         EXPECT_EQ(load(feed, {}), "0 ") << feed;
-        EXPECT_EQ(m_site.requests(source), source == "http://host/" ? m_roots++ + 1 : 1) << feed;
+        EXPECT_EQ(m_site.requests(source), 1) << feed;
         EXPECT_EQ(m_downloader->response()->url.absoluteString(), feed);
         EXPECT_EQ(m_downloader->response()->statusCode, 200) << "the server's is not passed on";
         EXPECT_EQ(m_downloader->takeData(), "feed");
