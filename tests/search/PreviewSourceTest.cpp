@@ -70,9 +70,10 @@ TEST_F(PreviewSourceTest, LocalTextsAreReadAndAllElseIsLoaded) {
 
 TEST_F(PreviewSourceTest, FilterIsProposedFromHostAndPath) {
     const auto filter = [](const std::string& url) { return proposedFilter({.url = url}); };
-    EXPECT_EQ(filter("http://host:80/a%20b/c?d#e"), "host/a b/c");
+    EXPECT_EQ(filter("http://host:80/a%20b/c?d#e"), "host:80/a%20b/c");
+    EXPECT_EQ(filter("http://me:secret@host/a@b"), "host/a@b");
     EXPECT_EQ(filter("file:///a/b.html"), "/a/b.html");
-    EXPECT_EQ(filter("http://host/%FF"), "host/\uFFFD");
+    EXPECT_EQ(filter("http://host/%FF"), "host/%FF");
     EXPECT_EQ(filter("mailto:a@b") + filter(""), "");
     EXPECT_TRUE(canOpenPreviewed("http://host/"));
     EXPECT_FALSE(canOpenPreviewed("about:blank") || canOpenPreviewed(""));
